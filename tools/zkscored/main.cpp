@@ -23,14 +23,20 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: zkscored [--listen HOST:PORT] [--db FILE] [--rate-limit N/MIN]\n"
+    "       zkscored --copy-from FILE --db postgresql://USER@HOST/DB\n"
     "\n"
     "The world high-score server of Zubo Kranz: takes the scores the game sends and shows the\n"
     "best 100 at /cgi/version.pl?prg=ZuboKranz&show&type=0 (add &format=json for JSON).\n"
     "\n"
     "  --listen HOST:PORT   address to listen on (default 127.0.0.1:8080; port 0: any free port)\n"
     "  --db FILE            SQLite database, created when missing (default zkscored.db)\n"
+    "  --db postgresql://USER[:PASSWORD]@HOST[:PORT]/DB[?...]\n"
+    "                       PostgreSQL database (any libpq address), which several servers\n"
+    "                       may share; its schema is created on the first start\n"
+    "  --copy-from FILE     copies the scores of the SQLite database FILE into the empty\n"
+    "                       database --db names, then ends\n"
     "  --rate-limit N/MIN   submissions accepted per client address and minute (default 10/MIN;\n"
-    "                       0 turns the limit off)\n"
+    "                       0 turns the limit off; counted by each server on its own)\n"
     "  --help, --version    this text, the version\n"
     "\n"
     "Logs one line per request to standard error. Stops cleanly on SIGINT or SIGTERM.\n";
@@ -42,6 +48,7 @@ struct Settings {
   std::string Host = "127.0.0.1";
   int Port = 8080;
   std::string Database = "zkscored.db";
+  std::string CopyFrom;  // an SQLite file to copy into Database instead of serving
   int RateLimit = 10;
 };
 
@@ -104,6 +111,18 @@ void RemoveDatabase(const std::string& path) {
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(path + suffix, ignored);
 }
 
+int CopyInto(scored::ScoreStore& store, const std::string& from, const std::string& shownDatabase) {
+  try {
+    const int64_t copied = scored::CopySqliteScores(from, store);
+    std::fprintf(stderr, "zkscored: copied %lld scores from %s into %s\n", static_cast<long long>(copied), from.c_str(),
+                 shownDatabase.c_str());
+    return 0;
+  } catch (const scored::StoreError& e) {
+    std::fprintf(stderr, "zkscored: nothing copied: %s\n", e.what());
+    return kExitFailure;
+  }
+}
+
 // Waits for SIGINT or SIGTERM (blocked in every thread) and stops the server until it has stopped.
 class StopOnSignal {
 public:
@@ -148,19 +167,25 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
-    if ((arg == "--listen" || arg == "--db" || arg == "--rate-limit") && !hasValue) {
+    if ((arg == "--listen" || arg == "--db" || arg == "--rate-limit" || arg == "--copy-from") && !hasValue) {
       return Usage(arg + " needs a value");
     } else if (arg == "--listen" && hasValue) {
       if (!ParseListen(argv[++i], settings)) return Usage("--listen takes HOST:PORT, e.g. 127.0.0.1:8080");
     } else if (arg == "--db" && hasValue) {
       settings.Database = argv[++i];
       if (settings.Database.empty()) return Usage("--db takes a file name");
+    } else if (arg == "--copy-from" && hasValue) {
+      settings.CopyFrom = argv[++i];
+      if (settings.CopyFrom.empty()) return Usage("--copy-from takes a file name");
     } else if (arg == "--rate-limit" && hasValue) {
       if (!ParseRateLimit(argv[++i], settings.RateLimit)) return Usage("--rate-limit takes N/MIN, e.g. 10/MIN");
     } else {
       return Usage("unknown argument " + arg);
     }
   }
+
+  if (!settings.CopyFrom.empty() && !scored::IsPostgresAddress(settings.Database))
+    return Usage("--copy-from copies into a PostgreSQL database: add --db postgresql://...");
 
   // Blocked before any thread starts, so only the waiting thread ever sees them.
   const sigset_t signals = StopOnSignal::Signals();
@@ -173,14 +198,17 @@ int main(int argc, char** argv) {
   }
 
   // A server that cannot listen leaves no database of its own making behind.
-  const bool databaseExisted = std::filesystem::exists(settings.Database);
+  const bool databaseExisted =
+      scored::IsPostgresAddress(settings.Database) || std::filesystem::exists(settings.Database);
+  const std::string shownDatabase = scored::DatabaseForDisplay(settings.Database);
   std::unique_ptr<scored::ScoreStore> store;
   try {
-    store = scored::OpenSqliteStore(settings.Database);
+    store = scored::OpenStore(settings.Database);
   } catch (const scored::StoreError& e) {
     std::fprintf(stderr, "zkscored: cannot open the database %s\n", e.what());
     return kExitFailure;
   }
+  if (!settings.CopyFrom.empty()) return CopyInto(*store, settings.CopyFrom, shownDatabase);
   int status = kExitFailure;
   bool listened = false;
   {
@@ -192,7 +220,7 @@ int main(int argc, char** argv) {
                    ListenProblem(settings.Host, settings.Port).c_str());
     } else {
       std::fprintf(stderr, "zkscored: listening on http://%s:%d/ with database %s\n", settings.Host.c_str(), port,
-                   settings.Database.c_str());
+                   shownDatabase.c_str());
       StopOnSignal stopper(server);
       status = server.Serve() ? 0 : kExitFailure;
       stopper.Finish();
